@@ -1,0 +1,32 @@
+// The results store on a PostgreSQL server (libpqxx), with the schema of
+// the SQLite store, migrated the same way under an advisory lock.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "store/results_store.h"
+
+namespace store {
+
+// "postgresql://user:secret@host/db" -> "postgresql://user@host/db": how a
+// server is named in sentences and in the spool's outbox.
+std::string ServerName(const std::string& url);
+
+class PgStore : public ResultsStore {
+ public:
+  // Connects (a few seconds at most) and migrates; throws StoreError.
+  explicit PgStore(const std::string& url);
+  ~PgStore() override;
+  void PutTest(const TestRow& test) override;
+  void PutRun(const RunRow& run) override;
+  std::optional<std::string> TestBySource(const std::string& source) override;
+  std::string Where() const override { return name_; }
+
+ private:
+  struct Connection;
+  std::string name_;
+  std::unique_ptr<Connection> c_;
+};
+
+}  // namespace store
